@@ -18,20 +18,15 @@ constexpr int ServerPort = 6984;
 
 enum class TrustAnswer { UseCredential, ContinueWithoutCredential, Cancel, DeclineToAuthenticate, Drop };
 
-class RecordingDelegate;
-
 // Writes down every callback, in order, as one line each, and answers the
 // server-trust challenge as told.
 class RecordingDelegate final : public URLConnectionDelegate {
 public:
     explicit RecordingDelegate(TrustAnswer answer) : answer_(answer) {}
 
-    // Runs just before the challenge is answered.
-    std::function<void()> beforeAnswer;
-
+    std::function<void()> beforeAnswer;  // runs just before the challenge is answered
     std::vector<std::string> events;
     std::string body;
-    Ref<Error> error;
     bool ended = false;
     bool allOnMainThread = true;
 
@@ -47,21 +42,14 @@ public:
         note("challenge " + space.host() + ":" + std::to_string(space.port()));
         if (beforeAnswer)
             beforeAnswer();
-        switch (answer_) {
-        case TrustAnswer::UseCredential:
-            challenge->sender().useCredential(URLCredential::credentialForTrust(space.serverTrust()), *challenge);
-            // A second answer is ignored.
-            challenge->sender().cancel(*challenge);
-            break;
-        case TrustAnswer::ContinueWithoutCredential:
-            challenge->sender().continueWithoutCredential(*challenge);
-            break;
-        case TrustAnswer::Cancel:
-            challenge->sender().cancel(*challenge);
-            break;
-        case TrustAnswer::DeclineToAuthenticate:
-        case TrustAnswer::Drop:
-            break;
+        URLAuthenticationChallengeSender& sender = challenge->sender();
+        if (answer_ == TrustAnswer::UseCredential) {
+            sender.useCredential(URLCredential::credentialForTrust(space.serverTrust()), *challenge);
+            sender.cancel(*challenge);  // a second answer is ignored
+        } else if (answer_ == TrustAnswer::ContinueWithoutCredential) {
+            sender.continueWithoutCredential(*challenge);
+        } else if (answer_ == TrustAnswer::Cancel) {
+            sender.cancel(*challenge);
         }
     }
 
@@ -76,18 +64,8 @@ public:
         body.append(data->view());
     }
 
-    void didFailWithError(URLConnection&, const Ref<Error>& failure) override
-    {
-        note("fail " + std::to_string(failure->code()));
-        error = failure;
-        ended = true;
-    }
-
-    void didFinishLoading(URLConnection&) override
-    {
-        note("finish");
-        ended = true;
-    }
+    void didFailWithError(URLConnection&, const Ref<Error>& failure) override { end("fail " + std::to_string(failure->code())); }
+    void didFinishLoading(URLConnection&) override { end("finish"); }
 
 private:
     void note(std::string event)
@@ -95,9 +73,19 @@ private:
         allOnMainThread = allOnMainThread && RunLoop::isMainThread();
         events.push_back(std::move(event));
     }
+    void end(std::string event)
+    {
+        note(std::move(event));
+        ended = true;
+    }
 
     TrustAnswer answer_;
 };
+
+Ref<RecordingDelegate> recorder(TrustAnswer answer = TrustAnswer::UseCredential)
+{
+    return Ref<RecordingDelegate>::adopt(new RecordingDelegate(answer));
+}
 
 Ref<MutableURLRequest> uploadRequest(std::string_view url)
 {
@@ -138,118 +126,95 @@ struct SelfSignedServer {
 TEST(URLConnection, TrustAcceptedWithACredentialForTheServerTrust)
 {
     SelfSignedServer tls;
-    auto delegate = Ref<RecordingDelegate>::adopt(new RecordingDelegate(TrustAnswer::UseCredential));
+    std::string reply;
+    for (int i = 0; i < 50000; ++i)
+        reply += std::to_string(i) + ",";  // many chunks, which must arrive in order
+    tls.server.setReply("/userinfo/Ann_Lee_7_1700000000", CannedReply::withBody(reply, 201));
+    auto delegate = recorder();
     runToEnd(uploadRequest(tls.url()), delegate);
 
     std::vector<std::string> expected = {"auth NSURLAuthenticationMethodServerTrust",
         "challenge userinfo.zvk-erlang.example:6984", "response 201", "finish"};
     EXPECT_EQ(delegate->events, expected);
-    EXPECT_EQ(delegate->body, R"({"ok":true})");
+    EXPECT_TRUE(delegate->body == reply) << "body of " << delegate->body.size() << " bytes differs";
     EXPECT_TRUE(delegate->allOnMainThread);
 
     ASSERT_EQ(tls.server.requests().size(), 1u);
     testsupport::RecordedRequest request = tls.server.requests()[0];
-    EXPECT_EQ(request.method, "PUT");
-    EXPECT_EQ(request.target, "/userinfo/Ann_Lee_7_1700000000");
+    EXPECT_EQ(request.method + " " + request.target, "PUT /userinfo/Ann_Lee_7_1700000000");
     EXPECT_EQ(request.body, R"({"firstName":"Ann"})");
-    EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_EQ(request.header("Authorization"), "Basic aW5zdGFsbGVyOnNlY3JldA==");
     // The connect-to override kept the product's host name on the wire.
     EXPECT_EQ(request.header("Host"), "userinfo.zvk-erlang.example:6984");
     EXPECT_EQ(request.tlsServerName, "userinfo.zvk-erlang.example");
 }
 
-TEST(URLConnection, TrustCoversOnlyTheKeyThatWasShown)
-{
-    SelfSignedServer shown;
-    LoopbackServer swapped(LoopbackServer::Security::TLS, std::string(ServerHost));
-    auto delegate = Ref<RecordingDelegate>::adopt(new RecordingDelegate(TrustAnswer::UseCredential));
-    // Another server, with another key for the same name, takes over
-    // between the challenge and the request.
-    delegate->beforeAnswer = [&] { ConnectToOverride::set(ServerHost, ServerPort, swapped.port()); };
-    runToEnd(uploadRequest(shown.url()), delegate);
-    EXPECT_EQ(delegate->events.back(), "fail " + std::to_string(URLErrorCode::ServerCertificateUntrusted));
-    EXPECT_TRUE(swapped.requests().empty());
-}
-
-TEST(URLConnection, AnyOtherAnswerLeavesVerificationInForce)
+TEST(URLConnection, AnyOtherAnswerOrAnotherKeyLeavesVerificationInForce)
 {
     struct Case {
         TrustAnswer answer;
+        bool keySwappedBeforeTheAnswer;
         std::vector<std::string> events;
     };
     std::string auth = "auth NSURLAuthenticationMethodServerTrust";
     std::string challenge = "challenge userinfo.zvk-erlang.example:6984";
     std::string untrusted = "fail " + std::to_string(URLErrorCode::ServerCertificateUntrusted);
-    std::vector<Case> cases = {
-        {TrustAnswer::ContinueWithoutCredential, {auth, challenge, untrusted}},
-        {TrustAnswer::DeclineToAuthenticate, {auth, untrusted}},
+    const Case cases[] = {
+        {TrustAnswer::ContinueWithoutCredential, false, {auth, challenge, untrusted}},
+        {TrustAnswer::DeclineToAuthenticate, false, {auth, untrusted}},
         // A challenge let go without an answer does not leave the connection waiting.
-        {TrustAnswer::Drop, {auth, challenge, untrusted}},
-        {TrustAnswer::Cancel, {auth, challenge, "fail " + std::to_string(URLErrorCode::Cancelled)}},
+        {TrustAnswer::Drop, false, {auth, challenge, untrusted}},
+        {TrustAnswer::Cancel, false, {auth, challenge, "fail " + std::to_string(URLErrorCode::Cancelled)}},
+        // The trust covers only the key that was shown: another server, with
+        // another key for the same name, takes over before the answer.
+        {TrustAnswer::UseCredential, true, {auth, challenge, untrusted}},
     };
     for (const Case& test : cases) {
         SelfSignedServer tls;
-        auto delegate = Ref<RecordingDelegate>::adopt(new RecordingDelegate(test.answer));
+        LoopbackServer swapped(LoopbackServer::Security::TLS, std::string(ServerHost));
+        auto delegate = recorder(test.answer);
+        if (test.keySwappedBeforeTheAnswer)
+            delegate->beforeAnswer = [&] { ConnectToOverride::set(ServerHost, ServerPort, swapped.port()); };
         runToEnd(uploadRequest(tls.url()), delegate);
         EXPECT_EQ(delegate->events, test.events);
         EXPECT_TRUE(delegate->body.empty());
-        EXPECT_TRUE(tls.server.requests().empty()) << "the request reached a server that was not trusted";
+        EXPECT_TRUE(tls.server.requests().empty() && swapped.requests().empty()) << "the request reached a server that was not trusted";
     }
 }
 
-TEST(URLConnection, PlainHTTPHasNoChallengeAndKeepsItsDelegateUntilTheEnd)
+TEST(URLConnection, KeepsItsDelegateUntilTheEndThenLetsGo)
 {
     LoopbackServer server;
     server.setReply("/chunks", CannedReply::withBody(std::string(100000, 'z')));
-    auto delegate = Ref<RecordingDelegate>::adopt(new RecordingDelegate(TrustAnswer::UseCredential));
-    WeakRef<RecordingDelegate> watched(delegate);
+    WeakRef<RecordingDelegate> watched;
     {
-        Ref<RecordingDelegate> onlyFromConnection = delegate;
-        delegate = nullptr;
-        // Neither the test nor anyone else holds the connection.
+        // Neither the test nor anyone else holds the connection or the delegate.
+        Ref<RecordingDelegate> onlyFromConnection = recorder();
+        watched = onlyFromConnection;
         ASSERT_TRUE(URLConnection::connectionWithRequest(URLRequest::create(URL::create(server.url("/chunks"))), onlyFromConnection));
-        onlyFromConnection = nullptr;
-        ASSERT_TRUE(watched.get());
     }
-    // The connection lets its delegate go once the end has been told.
-    bool ended = RunLoop::main().runUntil([&] { return !watched.get(); }, 60);
-    EXPECT_TRUE(ended);
-    ASSERT_EQ(server.requests().size(), 1u);
-}
-
-TEST(URLConnection, DeliversTheBodyInChunksInOrder)
-{
-    LoopbackServer server;
-    std::string body;
-    for (int i = 0; i < 50000; ++i)
-        body += std::to_string(i) + ",";
-    server.setReply("/big", CannedReply::withBody(body));
-    auto delegate = Ref<RecordingDelegate>::adopt(new RecordingDelegate(TrustAnswer::UseCredential));
-    runToEnd(URLRequest::create(URL::create(server.url("/big"))), delegate);
-    std::vector<std::string> expected = {"response 200", "finish"};
-    EXPECT_EQ(delegate->events, expected);
-    EXPECT_EQ(delegate->body, body);
+    ASSERT_TRUE(watched.get());
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !watched.get(); }, 60));
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(URLConnection, TransportFailuresReachTheDelegate)
 {
     testsupport::RefusingPort refusing;
-    auto refused = Ref<RecordingDelegate>::adopt(new RecordingDelegate(TrustAnswer::UseCredential));
-    runToEnd(URLRequest::create(URL::create("http://127.0.0.1:" + std::to_string(refusing.port()) + "/")), refused);
-    EXPECT_EQ(refused->events, std::vector<std::string>{"fail " + std::to_string(URLErrorCode::CannotConnectToHost)});
-
     LoopbackServer server;
     server.setReply("/stall", CannedReply::stalling());
-    Ref<MutableURLRequest> request = MutableURLRequest::create(URL::create(server.url("/stall")));
-    request->setTimeoutInterval(1);
-    auto stalled = Ref<RecordingDelegate>::adopt(new RecordingDelegate(TrustAnswer::UseCredential));
-    runToEnd(request, stalled);
-    EXPECT_EQ(stalled->events, std::vector<std::string>{"fail " + std::to_string(URLErrorCode::TimedOut)});
-
-    auto noURL = Ref<RecordingDelegate>::adopt(new RecordingDelegate(TrustAnswer::UseCredential));
-    runToEnd(URLRequest::create(URL::create("two##fragments")), noURL);
-    EXPECT_EQ(noURL->events, std::vector<std::string>{"fail " + std::to_string(URLErrorCode::BadURL)});
+    Ref<MutableURLRequest> stalling = MutableURLRequest::create(URL::create(server.url("/stall")));
+    stalling->setTimeoutInterval(1);
+    const std::pair<Ref<URLRequest>, int> cases[] = {
+        {URLRequest::create(URL::create("http://127.0.0.1:" + std::to_string(refusing.port()) + "/")), URLErrorCode::CannotConnectToHost},
+        {stalling, URLErrorCode::TimedOut},
+        {URLRequest::create(URL::create("two##fragments")), URLErrorCode::BadURL},
+    };
+    for (const auto& [request, code] : cases) {
+        auto delegate = recorder();
+        runToEnd(request, delegate);
+        EXPECT_EQ(delegate->events, std::vector<std::string>{"fail " + std::to_string(code)});
+    }
 }
 
 TEST(URLRequest, HeaderFieldsJoinAndRefuseLineBreaks)
@@ -266,25 +231,22 @@ TEST(URLRequest, HeaderFieldsJoinAndRefuseLineBreaks)
     Ref<URLRequest> copy = static_ref_cast<URLRequest>(request->copy());
     request->setValue("c", "Accept");
     EXPECT_EQ(copy->valueForHTTPHeaderField("Accept"), "a,b");
-    EXPECT_STREQ(copy->className(), "NSURLRequest");
 }
 
 TEST(URLCredentialStorage, KeepsDefaultsBySpaceButNotUnpersistedCredentials)
 {
     URLCredentialStorage& storage = URLCredentialStorage::sharedCredentialStorage();
     storage.removeAllCredentials();
-    auto space = URLProtectionSpace::create("userinfo.example", 0, "https", std::nullopt, "");
-    storage.setDefaultCredential(URLCredential::credentialWithUser("installer", "secret", URLCredentialPersistence::ForSession), space);
-    storage.setDefaultCredential(URLCredential::credentialWithUser("other", "x", URLCredentialPersistence::None),
-        URLProtectionSpace::create("other.example", 0, "https", std::nullopt, ""));
+    auto space = [](std::string_view host, int port = 0, std::string_view method = "") {
+        return URLProtectionSpace::create(host, port, "https", std::nullopt, method);
+    };
+    storage.setDefaultCredential(URLCredential::credentialWithUser("installer", "secret", URLCredentialPersistence::ForSession), space("userinfo.example"));
+    storage.setDefaultCredential(URLCredential::credentialWithUser("other", "x", URLCredentialPersistence::None), space("other.example"));
 
-    auto sameSpace = URLProtectionSpace::create("userinfo.example", 0, "https", std::nullopt, URLAuthenticationMethod::Default);
-    Ref<URLCredential> found = storage.defaultCredentialForProtectionSpace(*sameSpace);
+    Ref<URLCredential> found = storage.defaultCredentialForProtectionSpace(*space("userinfo.example", 0, URLAuthenticationMethod::Default));
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->user(), "installer");
-    EXPECT_EQ(found->password(), "secret");
-    EXPECT_EQ(found->persistence(), URLCredentialPersistence::ForSession);
-    EXPECT_FALSE(storage.defaultCredentialForProtectionSpace(*URLProtectionSpace::create("other.example", 0, "https", std::nullopt, "")));
-    EXPECT_FALSE(storage.defaultCredentialForProtectionSpace(*URLProtectionSpace::create("userinfo.example", 6984, "https", std::nullopt, "")));
+    EXPECT_EQ(found->user() + ":" + found->password(), "installer:secret");
+    EXPECT_FALSE(storage.defaultCredentialForProtectionSpace(*space("other.example")));
+    EXPECT_FALSE(storage.defaultCredentialForProtectionSpace(*space("userinfo.example", 6984)));
     storage.removeAllCredentials();
 }

@@ -91,7 +91,6 @@ Ref<MutableURLRequest> uploadRequest(std::string_view url)
 {
     Ref<MutableURLRequest> request = MutableURLRequest::create(URL::create(url));
     request->setHTTPMethod("PUT");
-    request->addValue("application/json", "Content-Type");
     request->setHTTPBody(Data::create(R"({"firstName":"Ann"})"));
     request->addValue("Basic aW5zdGFsbGVyOnNlY3JldA==", "Authorization");
     return request;
@@ -144,6 +143,9 @@ TEST(URLConnection, TrustAcceptedWithACredentialForTheServerTrust)
     EXPECT_EQ(request.method + " " + request.target, "PUT /userinfo/Ann_Lee_7_1700000000");
     EXPECT_EQ(request.body, R"({"firstName":"Ann"})");
     EXPECT_EQ(request.header("Authorization"), "Basic aW5zdGFsbGVyOnNlY3JldA==");
+    // Nothing made up beside what was asked: no form type, no 100-continue round trip.
+    EXPECT_EQ(request.header("Content-Type"), std::nullopt);
+    EXPECT_EQ(request.header("Expect"), std::nullopt);
     // The connect-to override kept the product's host name on the wire.
     EXPECT_EQ(request.header("Host"), "userinfo.zvk-erlang.example:6984");
     EXPECT_EQ(request.tlsServerName, "userinfo.zvk-erlang.example");
